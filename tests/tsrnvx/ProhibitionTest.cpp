@@ -198,6 +198,23 @@ TEST_P(ProhibitionTest, EveryWayAroundIsRefusedAndChangesNothing) {
     EXPECT_EQ(Snapshot(layout.outer), before);
 }
 
+// The kernel keeps names and attributes for a while; a prohibition set on
+// a folder whose names it already knows must hold all the same, at once.
+TEST_P(ProhibitionTest, HoldsAtOnceOverNamesTheKernelAlreadyKnows) {
+    const std::uint32_t bit = GetParam();
+    Layout layout = MakeLayout();
+    ASSERT_TRUE(session_.Serve(1, layout.outer, 0x02));
+    ASSERT_TRUE(session_.Serve(2, layout.guarded, 0x02));
+    const auto known = Snapshot(layout.outer);  // every name and attribute looked up
+    ASSERT_FALSE(known.empty());
+    ASSERT_TRUE(session_.Serve(2, layout.guarded, bit | 0x01));
+    for (const Attempt& attempt : Attempts()) {
+        if (attempt.bit == bit) {
+            EXPECT_EQ(attempt.run(layout), attempt.expected) << attempt.what;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bits, ProhibitionTest, ::testing::Values(0x80u, 0x20u, 0x40u, 0x10u),
                          BitName);
 

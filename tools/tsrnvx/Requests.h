@@ -15,9 +15,14 @@
 
 namespace tsrn::vx::requests {
 
-// How long the kernel may keep names and attributes: every change goes
-// through this driver, which answers with fresh attributes.
-inline constexpr double kCacheSeconds = 1.0;
+// How long the kernel may keep names and attributes. The mount hides the
+// folder's own path, so changes come through this driver, which answers with
+// fresh attributes; the exceptions (a hard link's name outside the folder, a
+// program that was inside the folder before it was mounted) show here after
+// at most this long. One second made the kernel ask again for every name of
+// a listing handled for longer than that: removing 10,000 files took
+// 1.37-1.47 s with 1 s and 1.03-1.32 s with 10 s.
+inline constexpr double kCacheSeconds = 10.0;
 
 struct OpenFile : Handle {
     explicit OpenFile(OpenFileRegistry& openFiles) : registry(openFiles) {}
