@@ -13,6 +13,16 @@ namespace {
 
 constexpr const char* kSqliteSideFiles[] = {"-wal", "-shm", "-journal"};
 
+// Own folders are known by identity, so one made after the walk began would
+// go unknown: the first run of a new user makes the state directory for its
+// journal, which the walk of a home folder would then meet.
+void MakeIfMissing(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::create_directories(folder, error)) {
+        chmod(folder.c_str(), 0700);
+    }
+}
+
 }  // namespace
 
 bool OwnFiles::Folder::Guards(const char* name) const {
@@ -46,6 +56,7 @@ bool OwnFiles::Folder::Guards(const char* name) const {
 
 OwnFiles OwnFiles::OfThisProcess() {
     OwnFiles own;
+    MakeIfMissing(StateDirectory());
     own.AddFolder(RegistryDirectory().string(), {"system.db", "user.db"}, true);
     own.AddFolder(StateDirectory().string());
     own.AddFolder(SystemDirectory().string(), {"tsrnvx", "libtsrnfw.so.1", "libtsrnrt.so.1"});

@@ -232,5 +232,27 @@ TEST(TsrnctlLinuxTree, AHomeTreeKeepsTheProgramsOwnFiles) {
     }
 }
 
+// A new user's first run over the home folder: the state directory for the
+// run's journal does not exist yet when the run starts, and the journal made
+// in it must not be met by the walk as a file in use.
+TEST(TsrnctlLinuxTree, TheFirstRunOverAHomeTreeLeavesItsOwnJournalAlone) {
+    TempDir dir;
+    const fs::path home = dir / "home";
+    const fs::path state = home / ".local" / "state" / "tessaryn";
+    const std::vector<std::string> env{
+        "TSRN_REGISTRY_DIR=" + (home / ".config" / "tessaryn").string(),
+        "TSRN_STATE_DIR=" + state.string()};
+    MakeFile(home / "notes.txt", 1234, 1);
+    MakeFile(home / "Documents" / "letter.txt", 99, 2);
+    const Bytes notes = ReadBytes(home / "notes.txt");
+    ASSERT_FALSE(fs::exists(home / ".local"));
+
+    const ToolResult result = Encipher(home, {}, env);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(Says(result, "in use")) << result.err;
+    EXPECT_TRUE(fs::is_directory(state));
+    EXPECT_EQ(ReadBytes(home / "notes.txt"), Enciphered(notes));
+}
+
 }  // namespace
 }  // namespace tsrn::test
