@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "FormatCheck.h"
@@ -222,6 +225,36 @@ TEST_F(LifecycleTest, ThreadsDoNotGrowWithTheFolders) {
     int threads = ThreadsOf(session_.Link().DriverPid());
     EXPECT_GT(threads, 0);
     EXPECT_LE(threads, 16);
+}
+
+// CPU seconds (user and system) the process has used so far.
+double CpuSecondsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(all.substr(all.rfind(')') + 2));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) {
+            ticks += std::stoull(field);  // utime, stime
+        }
+    }
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A worker keeps looking for the next request a moment after each one; once
+// the requests stop, the driver must sleep, not spin.
+TEST_F(LifecycleTest, AnIdleDriverSleepsAfterABurstOfRequests) {
+    const fs::path folder = Folder("burst");
+    ASSERT_TRUE(session_.Serve(1, folder, 0x01));
+    for (int i = 0; i < 300; ++i) {
+        WriteText(folder / ("f" + std::to_string(i)), "x");
+    }
+    const pid_t driver = session_.Link().DriverPid();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double before = CpuSecondsOf(driver);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_LT(CpuSecondsOf(driver) - before, 0.1) << "the driver kept a core busy while idle";
 }
 
 // A driver started by hand over a socket pair, so the test can vanish the

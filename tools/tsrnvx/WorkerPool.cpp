@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace tsrn::vx {
@@ -102,12 +103,39 @@ void WorkerPool::Rearm(const Channel& channel) {
     ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fuse_session_fd(channel.session), &event);
 }
 
+int WorkerPool::WaitForEvent(epoll_event& event, bool linger) {
+    if (linger) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(kLingerMicroseconds);
+        int ready = 0;
+        do {
+            ready = ::epoll_wait(epoll_, &event, 1, 0);
+        } while (ready == 0 && std::chrono::steady_clock::now() < until);
+        lingering_.store(false);
+        if (ready != 0) {
+            fruitlessLingers_.store(0);
+            return ready;
+        }
+        fruitlessLingers_.fetch_add(1);
+    }
+    return ::epoll_wait(epoll_, &event, 1, -1);
+}
+
+bool WorkerPool::StartLingering(unsigned served) {
+    const bool worth =
+        fruitlessLingers_.load() < kFruitlessLingers || served % kLingerProbeEvery == 0;
+    return worth && !lingering_.exchange(true);
+}
+
 void WorkerPool::Work() {
     fuse_buf buffer{};
     buffer.mem = std::malloc(kBufferSize);
+    bool linger = false;
+    unsigned served = 0;
     for (;;) {
         epoll_event event{};
-        int ready = ::epoll_wait(epoll_, &event, 1, -1);
+        int ready = WaitForEvent(event, linger);
+        linger = false;
         if (ready <= 0) {
             continue;
         }
@@ -130,6 +158,7 @@ void WorkerPool::Work() {
             fuse_session_process_buf(session, &buffer);
         }
         Done(*channel);
+        linger = StartLingering(++served);
     }
     std::free(buffer.mem);
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+struct epoll_event;
 struct fuse_session;
 
 namespace tsrn::vx {
@@ -41,7 +42,26 @@ class WorkerPool {
     [[nodiscard]] bool Remove(Channel& channel);
 
   private:
+    // After a request, one worker keeps looking for the next for this long
+    // before it sleeps. A program working through many small files sends
+    // its next request within microseconds, and waking a sleeping worker
+    // costs more than serving it (2 cores, a VM: 10,000 creates of 4 KiB
+    // took 3.2-3.7 s without lingering and 2.1-2.6 s with it). At most one
+    // worker lingers, and only after work, so an idle driver never spins.
+    // Where requests come far apart, lingering stops after a few that found
+    // nothing and is tried again once in a while: 2,000 requests 1 ms apart
+    // cost the driver 0.04 s of CPU either way, 0.13 s had every one
+    // lingered.
+    static constexpr int kLingerMicroseconds = 50;
+    static constexpr unsigned kFruitlessLingers = 4;
+    static constexpr unsigned kLingerProbeEvery = 32;
+
     void Work();
+    // Waits for the next readiness: first by looking for kLingerMicroseconds
+    // when `linger`, then asleep.
+    int WaitForEvent(epoll_event& event, bool linger);
+    // Whether a worker that has just served its `served`-th request lingers.
+    bool StartLingering(unsigned served);
     std::shared_ptr<Channel> Take(std::uint64_t id);
     void Done(Channel& channel);
     void Rearm(const Channel& channel);
@@ -52,6 +72,8 @@ class WorkerPool {
     std::map<std::uint64_t, std::shared_ptr<Channel>> channels_;
     std::uint64_t nextId_ = 1;
     std::vector<std::thread> threads_;
+    std::atomic<bool> lingering_{false};         // a worker is looking instead of sleeping
+    std::atomic<unsigned> fruitlessLingers_{0};  // in a row
 };
 
 }  // namespace tsrn::vx
