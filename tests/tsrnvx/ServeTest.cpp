@@ -24,6 +24,7 @@ class ServeTest : public MountTest {};
 TEST_F(ServeTest, ListFileFoldersAreServedUntilInterrupted) {
     fs::path folder = Folder("listed");
     fs::path registry = Folder("registry");
+    std::ofstream(registry / "user.db").flush();  // an empty database; no system.db
     std::ofstream(root_ / "list.ini") << "[pathes]\npath=" << folder.string() << "\n";
 
     int input[2];
@@ -60,6 +61,11 @@ TEST_F(ServeTest, ListFileFoldersAreServedUntilInterrupted) {
     }
     ASSERT_NE(said.find("serving"), std::string::npos) << said;
     EXPECT_NE(said.find("served  " + folder.string()), std::string::npos) << said;
+    // The registry's database is guarded where it lies; a file of it that is
+    // not there is not served, and the report must not claim it is.
+    EXPECT_NE(said.find("served  " + (registry / "user.db").string()), std::string::npos) << said;
+    EXPECT_NE(said.find("not there  " + (registry / "system.db").string()), std::string::npos)
+        << said;
     EXPECT_EQ(MountsBelow(folder), std::vector<std::string>{folder.string()});
     WriteText(folder / "note.txt", "served headless");
 

@@ -61,11 +61,26 @@ std::optional<std::uint32_t> StoredCheckValue(tsrn::registry::RegistryStore& sto
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+// What became of a folder: only what the driver took is served (a path that
+// is not there is not registered at all).
+const char* ServiceWord(tsrn::folders::Availability served) {
+    switch (served) {
+        case tsrn::folders::Availability::Served:
+            return "served";
+        case tsrn::folders::Availability::Absent:
+            return "not there";
+        case tsrn::folders::Availability::Refused:
+            return "refused";
+        case tsrn::folders::Availability::NoDriver:
+            break;
+    }
+    return "not served (no driver)";
+}
+
 void PrintFolders(const tsrn::folders::FolderList& list) {
     for (std::size_t i = 0; i < list.Size(); ++i) {
-        const std::uint32_t state = list.State(i);
-        std::printf("slot %zu  state 0x%02X  %s  %s\n", i + 1, static_cast<unsigned>(state),
-                    (state & 3u) == 0 ? "refused" : "served", list.LongPath(i).c_str());
+        std::printf("slot %zu  state 0x%02X  %s  %s\n", i + 1, static_cast<unsigned>(list.State(i)),
+                    ServiceWord(list.Served(i)), list.LongPath(i).c_str());
     }
     std::fflush(stdout);
 }
